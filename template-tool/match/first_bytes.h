@@ -1,0 +1,104 @@
+// The first-byte prefilter's set: the bytes that begin a name (and NUL,
+// where the text ends), and what the names allow at the places after them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class FirstBytes {
+ public:
+  void add(unsigned char byte) {
+    if (is_stop_[byte])
+      return;
+    is_stop_[byte] = true;
+    if (count_ < kMost)
+      bytes_[count_] = byte;
+    count_++;
+  }
+  int count() const { return count_; }
+  // The i-th byte added, for i below 16 and below count().
+  unsigned char byte(int i) const { return bytes_[i]; }
+
+  // What may follow a byte that starts a name: at each of the next few
+  // places that every name reaches, the bytes some name has there. A byte
+  // of the set followed at such a place by none of them starts no name.
+  // Places where those bytes make more than two ranges are not told, and
+  // of the rest only the two that allow the fewest bytes, the later of two
+  // alike (where near misses share a name's beginning, they part later):
+  // each place told costs as much as finding the bytes of the set.
+  static constexpr int kFollowing = 8;
+  static constexpr int kMostRanges = 2;
+  static constexpr int kMostPlaces = 2;
+  struct Following {
+    int offset;  // from the first byte
+    int ranges;
+    unsigned char low[kMostRanges], high[kMostRanges];
+    int allowed() const {
+      int bytes = 0;
+      for (int r = 0; r < ranges; r++)
+        bytes += high[r] - low[r] + 1;
+      return bytes;
+    }
+  };
+  void add_name(const char* bytes, size_t size) {
+    for (int k = 1; k <= kFollowing; k++) {
+      if (static_cast<size_t>(k) < size)
+        at_[k - 1][static_cast<unsigned char>(bytes[k])] = true;
+      else
+        anything_at_[k - 1] = true;
+    }
+  }
+  // Once every name is added: the places that tell.
+  void find_following() {
+    following_count_ = 0;
+    for (int k = 0; k < kFollowing; k++) {
+      if (anything_at_[k])
+        break;
+      Following f = {k + 1, 0, {}, {}};
+      for (int b = 0; b < 256 && f.ranges <= kMostRanges; b++) {
+        if (!at_[k][b] || (b > 0 && at_[k][b - 1]))
+          continue;
+        int last = b;
+        while (last < 255 && at_[k][last + 1])
+          last++;
+        if (f.ranges < kMostRanges) {
+          f.low[f.ranges] = static_cast<unsigned char>(b);
+          f.high[f.ranges] = static_cast<unsigned char>(last);
+        }
+        f.ranges++;
+      }
+      if (f.ranges > kMostRanges)
+        continue;
+      // Kept sorted, fewest bytes first, later places first among equals.
+      int i = following_count_ < kMostPlaces ? following_count_++ : kMostPlaces;
+      for (; i > 0 && f.allowed() <= following_[i - 1].allowed(); i--) {
+        if (i < kMostPlaces)
+          following_[i] = following_[i - 1];
+      }
+      if (i < kMostPlaces)
+        following_[i] = f;
+    }
+  }
+  int following_count() const { return following_count_; }
+  const Following& following(int i) const { return following_[i]; }
+
+  // Bit i is set when block[i] is in the set, for i below 64 and below
+  // end - block.
+  uint64_t mask(const char* block, const char* end) const {
+    uint64_t bits = 0;
+    const size_t size = end - block < 64 ? static_cast<size_t>(end - block) : 64;
+    for (size_t i = 0; i < size; i++)
+      bits |= static_cast<uint64_t>(is_stop_[static_cast<unsigned char>(block[i])]) << i;
+    return bits;
+  }
+
+ private:
+  static constexpr int kMost = 16;
+  bool is_stop_[256] = {};
+  bool at_[kFollowing][256] = {};
+  bool anything_at_[kFollowing] = {};
+  Following following_[kMostPlaces] = {};
+  int following_count_ = 0;
+  unsigned char bytes_[kMost] = {};
+  int count_ = 0;
+};
