@@ -1,6 +1,6 @@
 // Byte strings without NUL bytes put in byte order (a string before those it
-// begins) mostly by their first eight bytes read as one number, so that a
-// sort of thousands of names compares numbers rather than calling memcmp.
+// begins) mostly by their first eight bytes read as one number, so that
+// thousands of names are sorted by numbers rather than by memcmp.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,13 @@ inline int compare(const OrderedBytes& a, const OrderedBytes& b) {
   }
   return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
 }
+
+// Fills order with 0 to count - 1, the indices of strings in byte order,
+// equal strings in the order of their indices. Many strings are sorted by
+// their heads a byte at a time, least significant first (no comparisons to
+// mispredict), and only strings of eight bytes or more whose heads are
+// alike are compared.
+void sort_in_byte_order(const OrderedBytes* strings, size_t count, uint32_t* order);
 
 // How many of the first size bytes of a and b are the same, found eight at a
 // time.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,42 @@ TEST(ByteOrder, AgreesWithStringOrder) {
       shared++;
     EXPECT_EQ(shared_prefix(a.data(), b.data(), std::min(a.size(), b.size())), shared)
         << '"' << a << "\" \"" << b << '"';
+  }
+}
+
+// Sets below and above the size sorted by heads, with equal strings, heads
+// alike past which strings differ, and heads whose bytes are all one at
+// some places: the order of a stable sort by the standard library.
+TEST(ByteOrder, SortsAsAStableSort) {
+  std::mt19937 random(9);
+  auto pick = [&random](size_t low, size_t high) {
+    return std::uniform_int_distribution<size_t>(low, high)(random);
+  };
+  const std::string alphabets[] = {"ab", "a\x7f\x80\xff", "abcdefghijklmnopqrstuvwxyz"};
+  for (int round = 0; round < 60; round++) {
+    const std::string& alphabet = alphabets[round % 3];
+    const std::string common(pick(0, 2) * 4, 'x');  // a beginning all share
+    std::vector<std::string> strings(pick(1, round % 2 ? 40 : 3000));
+    for (std::string& s : strings) {
+      s = common;
+      for (size_t i = 0, n = pick(1, 20); i < n; i++)
+        s += alphabet[pick(0, alphabet.size() - 1)];
+      if (pick(0, 9) == 0)
+        s = strings[pick(0, strings.size() - 1)];  // maybe empty yet
+      if (s.empty())
+        s = "a";
+    }
+    std::vector<OrderedBytes> ordered;
+    for (const std::string& s : strings)
+      ordered.emplace_back(s.data(), s.size());
+    std::vector<uint32_t> want(strings.size());
+    std::iota(want.begin(), want.end(), 0);
+    std::stable_sort(want.begin(), want.end(), [&strings](uint32_t a, uint32_t b) {
+      return std::string_view(strings[a]) < std::string_view(strings[b]);
+    });
+    std::vector<uint32_t> got(strings.size());
+    sort_in_byte_order(ordered.data(), ordered.size(), got.data());
+    EXPECT_EQ(got, want) << strings.size() << " strings, round " << round;
   }
 }
 

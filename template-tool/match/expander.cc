@@ -106,7 +106,7 @@ Expander::Expander(const char* const* arguments, size_t count, Way way, uint64_t
       first_bytes_.add(static_cast<unsigned char>(byte));
   }
   for (size_t i = 0; i < names_.count(); i++)
-    first_bytes_.add_name(names_[i].bytes, names_[i].size);
+    first_bytes_.add_name(names_[i]);
   first_bytes_.find_following();
   scalar_ = way == Way::kForwardsScalar;
   never_backwards_ = scalar_;

@@ -46,19 +46,20 @@ class FirstBytes {
       return bytes;
     }
   };
-  void add_name(const char* bytes, size_t size) {
+  // kAfterName at a place stands for a name that has ended before it: the
+  // places are read without a branch, past the end the byte after it.
+  void add_name(const Name& name) {
+#pragma GCC unroll 8
     for (int k = 1; k <= kFollowing; k++) {
-      if (static_cast<size_t>(k) < size)
-        at_[k - 1][static_cast<unsigned char>(bytes[k])] = true;
-      else
-        anything_at_[k - 1] = true;
+      const size_t at = static_cast<size_t>(k) < name.size ? static_cast<size_t>(k) : name.size;
+      at_[k - 1][static_cast<unsigned char>(name.bytes[at])] = true;
     }
   }
   // Once every name is added: the places that tell.
   void find_following() {
     following_count_ = 0;
     for (int k = 0; k < kFollowing; k++) {
-      if (anything_at_[k])
+      if (at_[k][kAfterName])
         break;
       Following f = {k + 1, 0, {}, {}};
       for (int b = 0; b < 256 && f.ranges <= kMostRanges; b++) {
@@ -145,7 +146,6 @@ class FirstBytes {
   int quad_shift_ = 32;
   bool is_stop_[256] = {};
   bool at_[kFollowing][256] = {};
-  bool anything_at_[kFollowing] = {};
   Following following_[kMostPlaces] = {};
   int following_count_ = 0;
   unsigned char bytes_[kMost] = {};

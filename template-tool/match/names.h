@@ -11,8 +11,11 @@
 // can be copied in whole 16-byte steps.
 constexpr size_t kValuePadding = 16;
 
+// The byte after every name: its argument's '=', which no name holds.
+constexpr unsigned char kAfterName = '=';
+
 struct Name {
-  const char* bytes;
+  const char* bytes;  // followed by kAfterName
   size_t size;
   const char* value;  // followed by kValuePadding bytes that may be read
   size_t value_size;

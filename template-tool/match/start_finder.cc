@@ -12,6 +12,9 @@ namespace {
 constexpr uint32_t kNone = UINT32_MAX;
 // Stretches shorter than this, per lane, are read in one lane.
 constexpr size_t kShortestLane = 256;
+// Places of each name looked at before its length is: a loop that runs
+// as long as each name mispredicts its end once a name.
+constexpr size_t kPlacesAtOnce = 16;
 
 // count Ts, or nullptr when memory runs out.
 template <typename T>
@@ -42,13 +45,20 @@ int class_shift(const bool used[256]) {
 }  // namespace
 
 size_t StartFinder::most_table_entries(const NameList& names) {
+  // The first sixteen places of every name are read without a branch: past
+  // the end of a shorter one, the kAfterName that follows it.
   bool used[256] = {};
   size_t total = 0;
   for (size_t i = 0; i < names.count(); i++) {
-    for (size_t k = 0; k < names[i].size; k++)
-      used[static_cast<unsigned char>(names[i].bytes[k])] = true;
-    total += names[i].size;
+    const Name& name = names[i];
+#pragma GCC unroll 16
+    for (size_t k = 0; k < kPlacesAtOnce; k++)
+      used[static_cast<unsigned char>(name.bytes[k < name.size ? k : name.size])] = true;
+    for (size_t k = kPlacesAtOnce; k < name.size; k++)
+      used[static_cast<unsigned char>(name.bytes[k])] = true;
+    total += name.size;
   }
+  used[kAfterName] = false;
   // A node for every byte of the names at most, the root and the row after
   // a NUL.
   return (total + 2) << class_shift(used);
