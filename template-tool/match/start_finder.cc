@@ -22,12 +22,6 @@ T* try_new(size_t count) {
   return static_cast<T*>(g_try_malloc_n(count > 0 ? count : 1, sizeof(T)));
 }
 
-// A name reversed, and which it is.
-struct Reversed {
-  OrderedBytes bytes;
-  uint32_t name;
-};
-
 // The bits of a row's index: a class for NUL, one for each byte used and
 // one for all other bytes.
 int class_shift(const bool used[256]) {
@@ -72,24 +66,24 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
     total += names[i].size;
   // The names reversed, in byte order.
   g_autofree char* reversed = try_new<char>(total);
-  g_autofree Reversed* order = try_new<Reversed>(count);
+  g_autofree OrderedBytes* by_name = try_new<OrderedBytes>(count);
+  g_autofree uint32_t* order = try_new<uint32_t>(count);  // of the reversed names
   // The tree: a node for every distinct ending of a name.
   const size_t most = total + 1;
   g_autofree uint32_t* parent = try_new<uint32_t>(most);
   g_autofree unsigned char* byte = try_new<unsigned char>(most);
   g_autofree uint32_t* own = try_new<uint32_t>(most);
   g_autofree uint32_t* path = try_new<uint32_t>(names.longest() + 1);
-  if (!reversed || !order || !parent || !byte || !own || !path)
+  if (!reversed || !by_name || !order || !parent || !byte || !own || !path)
     return false;
   size_t next = 0;
   for (size_t i = 0; i < count; i++) {
     char* r = reversed + next;
     for (size_t k = names[i].size; k-- > 0;)
       reversed[next++] = names[i].bytes[k];
-    order[i] = {OrderedBytes(r, names[i].size), static_cast<uint32_t>(i)};
+    by_name[i] = OrderedBytes(r, names[i].size);
   }
-  std::sort(order, order + count,
-            [](const Reversed& a, const Reversed& b) { return compare(a.bytes, b.bytes) < 0; });
+  sort_in_byte_order(by_name, count, order);
   // Sorted, each reversed name shares a beginning with the one before it
   // and adds nodes for the rest; so a node's children come in byte order.
   uint32_t nodes = 1;
@@ -97,11 +91,11 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
   own[0] = kNone;
   path[0] = 0;
   for (size_t i = 0; i < count; i++) {
-    const char* r = order[i].bytes.bytes;
-    const size_t size = order[i].bytes.size;
+    const char* r = by_name[order[i]].bytes;
+    const size_t size = by_name[order[i]].size;
     size_t shared = 0;
     if (i > 0) {
-      const OrderedBytes& before = order[i - 1].bytes;
+      const OrderedBytes& before = by_name[order[i - 1]];
       shared = shared_prefix(before.bytes, r, std::min(before.size, size));
     }
     for (size_t k = shared; k < size; k++) {
@@ -110,7 +104,7 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
       own[nodes] = kNone;
       path[k + 1] = nodes++;
     }
-    own[path[size]] = order[i].name;
+    own[path[size]] = order[i];
   }
 
   // Children by node, in byte order.
