@@ -558,6 +558,21 @@ void Expander::replace_bytes(const char* p, const char* stop, Sink& sink) {
     const size_t fit = (room - widest) / widest + 1;
     const char* const chunk_end = p + std::min(fit, static_cast<size_t>(stop - p));
     if (widest == kValuePadding && !large_byte_values_) {
+      // Eight bytes read at once, and taken from the word one by one.
+      for (; chunk_end - p >= 8; p += 8) {
+        uint64_t eight;
+        memcpy(&eight, p, sizeof eight);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; k++) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+          const ByteValue& v = by_byte[eight >> (56 - 8 * k) & 0xff];
+#else
+          const ByteValue& v = by_byte[eight >> 8 * k & 0xff];
+#endif
+          memcpy(out, v.first, kValuePadding);
+          out += v.size;
+        }
+      }
       for (; p < chunk_end; p++) {
         const ByteValue& v = by_byte[static_cast<unsigned char>(*p)];
         memcpy(out, v.first, kValuePadding);  // one 16-byte move, inlined
