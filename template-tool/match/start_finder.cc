@@ -155,6 +155,18 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
     }
   }
   longest_ = names.longest();
+  last_byte_count_ = 0;
+  for (size_t i = 0; i < count && last_byte_count_ >= 0; i++) {
+    const unsigned char last = static_cast<unsigned char>(names[i].bytes[names[i].size - 1]);
+    if (std::find(last_bytes_, last_bytes_ + last_byte_count_, last) !=
+        last_bytes_ + last_byte_count_)
+      continue;
+    if (last_byte_count_ == kMostLastBytes)
+      last_byte_count_ = -1;  // too many to seek
+    else
+      last_bytes_[last_byte_count_++] = last;
+  }
+  last_byte_count_ = std::max(last_byte_count_, 0);
 
   // The table, when it fits: the rows where a name starts first, so that one
   // comparison tells a state that needs a look from one that does not.
@@ -250,6 +262,27 @@ uint32_t StartFinder::next_slowly(uint32_t node, unsigned char byte) const {
 
 size_t StartFinder::find(const char* begin, const char* end, const char* text_end, Start* out,
                          const char** nul) const {
+  if (last_byte_count_ > 0) {
+    // Every name starting in the stretch ends before this.
+    const size_t reach = std::min(static_cast<size_t>(text_end - begin),
+                                  static_cast<size_t>(end - begin) + longest_);
+    // The byte found last time is sought first: a byte that is not there
+    // costs a whole pass, one that is there mostly a short one. NUL, which
+    // ends the text, is sought last.
+    bool ends = false;
+    for (int k = 0; k < last_byte_count_ && !ends; k++) {
+      const int i = (sought_first_ + k) % last_byte_count_;
+      ends = memchr(begin, last_bytes_[i], reach) != nullptr;
+      if (ends)
+        sought_first_ = i;
+    }
+    if (!ends)
+      ends = memchr(begin, '\0', reach) != nullptr;
+    if (!ends) {
+      *nul = nullptr;
+      return 0;
+    }
+  }
   if (!table_)
     return find_slowly(begin, end, text_end, out, nul);
   // Each lane reads up to a longest name past its end first: lanes are

@@ -52,6 +52,14 @@ class StartFinder {
                      const char** nul) const;
   uint32_t next_slowly(uint32_t node, unsigned char byte) const;
 
+  // Where the names end in at most kMostLastBytes bytes: those bytes, of
+  // which a stretch that holds none (nor a NUL) holds no name's end, and so
+  // no name's start. The stretch is searched for each with memchr, which
+  // stops at the first.
+  static constexpr int kMostLastBytes = 2;
+  unsigned char last_bytes_[kMostLastBytes] = {};
+  int last_byte_count_ = 0;       // 0 when there are more
+  mutable int sought_first_ = 0;  // the one found last, which find() seeks first
   size_t longest_ = 0;
   uint32_t nodes_ = 0;  // of the reversed names' tree, the root 0
   // A table of transitions when it fits: rows of 1 << shift_ entries,

@@ -29,7 +29,10 @@ std::vector<std::pair<size_t, size_t>> plainly(const NameList& names, const std:
 
 // The table and the tree it falls back on when the table would be too big,
 // in one lane, four and eight, against looking at every name at every
-// position: what starts where, and where the first NUL is.
+// position: what starts where, and where the first NUL is. One round in
+// four the names all end in z, which the text holds a few times at most,
+// now and then just past the stretch: stretches without it hold no start
+// and are not read through.
 TEST(StartFinder, AgreesWithLookingEverywhere) {
   std::mt19937 random(31);
   auto pick = [&random](size_t low, size_t high) {
@@ -44,15 +47,21 @@ TEST(StartFinder, AgreesWithLookingEverywhere) {
   for (int round = 0; round < 300; round++) {
     const std::string alphabet = round % 2 ? "ab" : "ab\xff@";
     std::vector<std::string> owned;
+    const bool rare_end = round % 4 == 3;
     for (size_t i = 0, count = pick(1, 60); i < count; i++)
-      owned.push_back(letters(alphabet, pick(1, round % 3 ? 6 : 40)) + "=v");
+      owned.push_back(letters(alphabet, pick(rare_end ? 0 : 1, round % 3 ? 6 : 40)) +
+                      (rare_end ? "z=v" : "=v"));
     std::vector<const char*> argv;
     for (const std::string& a : owned)
       argv.push_back(a.c_str());
     NameList names(argv.data(), argv.size());
     std::string text = letters(alphabet + (round % 5 ? "" : "\0"s), pick(0, 3000));
+    for (size_t i = 0, rare = rare_end && !text.empty() ? pick(0, 3) : 0; i < rare; i++)
+      text[pick(0, text.size() - 1)] = 'z';
     const size_t begin = pick(0, text.size());
     const size_t end = pick(begin, text.size());
+    if (rare_end && end + 3 < text.size() && pick(0, 1))
+      text[end + pick(0, 2)] = 'z';  // ending names that start before end
     const size_t text_end = pick(end, text.size());
     const auto want = plainly(names, text, begin, end, text_end);
     const size_t nul = text.find('\0', begin);
