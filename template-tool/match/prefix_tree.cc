@@ -42,8 +42,31 @@ const uint64_t PrefixTree::kMasks[kMostRest + 1][2] = {
 
 void PrefixTree::build(const NameList& names) {
   names_ = &names;
-  const size_t count = names.count();
-  const uint32_t* order = names.in_byte_order();
+  size_t shortest = names.count() > 0 ? names[0].size : 0;
+  for (size_t i = 1; i < names.count(); i++)
+    shortest = std::min(shortest, names[i].size);
+  first_ = std::min<size_t>(shortest, 8);
+  first_mask_ = first_ == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * first_)) - 1;
+  one_size_ = names.count() > 0 && names.longest() == first_;
+
+  // A name alone in its first bytes, with at most kMostRest bytes after
+  // them, is found by its entry alone: only the others make the tree.
+  const uint32_t* const sorted = names.in_byte_order();
+  g_autofree uint32_t* order = g_new(uint32_t, names.count() + 1);  // of the tree's names
+  g_autofree uint32_t* alone = g_new(uint32_t, names.count() + 1);
+  size_t count = 0, alone_count = 0;
+  for (size_t i = 0; i < names.count();) {
+    const uint64_t key = first_key(names[sorted[i]].bytes);
+    size_t j = i + 1;
+    while (j < names.count() && first_key(names[sorted[j]].bytes) == key)
+      j++;
+    if (j - i == 1 && names[sorted[i]].size - first_ <= kMostRest)
+      alone[alone_count++] = sorted[i];
+    else
+      for (size_t k = i; k < j; k++)
+        order[count++] = sorted[k];
+    i = j;
+  }
 
   // In byte order each name shares its beginning with the one before it:
   // the stack holds the nodes on the way to that one, and a node is made
@@ -78,11 +101,6 @@ void PrefixTree::build(const NameList& names) {
                    static_cast<int32_t>(order[i])};
     stack[depth++] = leaf;
   }
-
-  size_t shortest = count > 0 ? names[0].size : 0;
-  for (size_t i = 1; i < count; i++)
-    shortest = std::min(shortest, names[i].size);
-  first_ = std::min<size_t>(shortest, 8);
 
   // A node with one child is passed through, but for the root; so is a node
   // past the first bytes with two children, one of them a name one byte
@@ -145,9 +163,7 @@ void PrefixTree::build(const NameList& names) {
   along_.reset(g_new(int32_t, along_size + 1));
   sides_.reset(g_new(Side, side_size + 1));
   size_t label_bytes = 0;
-  one_size_ = count > 0 && names.longest() == first_;
-  first_mask_ = first_ == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * first_)) - 1;
-  size_t crossings = 0;  // edges on which the first bytes end
+  size_t crossings = alone_count;  // and edges on which the first bytes end
   for (uint32_t v = 1; v < nodes; v++) {
     if (!kept[v])
       continue;
@@ -234,13 +250,7 @@ void PrefixTree::build(const NameList& names) {
     if (from >= first_ || first_ > built[v].depth)
       continue;
     const char* spelling = names[built[v].spelt_by].bytes;
-    const uint64_t key = load_short(spelling, first_) & first_mask_;
-    size_t i = spread(key, entry_shift_);
-    while (keys_[i] != 0)
-      i = (i + 1) & entry_mask_;
-    keys_[i] = key;
-    Entry& entry = entries_[i];
-    entry = Entry{};  // only the entries used are written
+    Entry& entry = new_entry(first_key(spelling));
     entry.edge = v;
     entry.into = static_cast<uint8_t>(first_ - from - 1);
     const size_t rest = built[v].depth - first_;
@@ -251,4 +261,23 @@ void PrefixTree::build(const NameList& names) {
       entry.whole = true;
     }
   }
+  for (size_t a = 0; a < alone_count; a++) {
+    const Name& name = names[alone[a]];
+    Entry& entry = new_entry(first_key(name.bytes));
+    const size_t rest = name.size - first_;
+    memcpy(entry.rest, name.bytes + first_, rest);
+    entry.rest_size = static_cast<uint16_t>(rest);
+    entry.name = name;
+    entry.whole = true;
+  }
+}
+
+PrefixTree::Entry& PrefixTree::new_entry(uint64_t key) {
+  size_t i = spread(key, entry_shift_);
+  while (keys_[i] != 0)
+    i = (i + 1) & entry_mask_;
+  keys_[i] = key;
+  Entry& entry = entries_[i];
+  entry = Entry{};  // only the entries used are written
+  return entry;
 }

@@ -168,6 +168,10 @@ class PrefixTree {
     }
     return load(at + size - 8) == load(label + size - 8);
   }
+  // A name's first first_ bytes, as looked up.
+  uint64_t first_key(const char* bytes) const { return load_short(bytes, first_) & first_mask_; }
+  // The entry for key, zeroed, in the first free slot from its own.
+  Entry& new_entry(uint64_t key);
   // The product's top bits depend on every bit of the key.
   static size_t spread(uint64_t key, int shift) {
     return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> shift);
