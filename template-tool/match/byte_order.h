@@ -16,11 +16,17 @@ struct OrderedBytes {
 
   OrderedBytes() = default;
   OrderedBytes(const char* b, size_t n) : head(0), bytes(b), size(n) {
-    const size_t in_head = n < 8 ? n : 8;
-    for (size_t k = 0; k < in_head; k++)
+    if (n >= 8) {
+      memcpy(&head, b, sizeof head);
+#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+      head = __builtin_bswap64(head);
+#endif
+      return;
+    }
+    for (size_t k = 0; k < n; k++)
       head = head << 8 | static_cast<unsigned char>(b[k]);
-    if (in_head > 0 && in_head < 8)
-      head <<= 8 * (8 - in_head);
+    if (n > 0)
+      head <<= 8 * (8 - n);
   }
 };
 
