@@ -50,7 +50,9 @@ void PrefixTree::build(const NameList& names) {
   one_size_ = names.count() > 0 && names.longest() == first_;
 
   // A name alone in its first bytes, with at most kMostRest bytes after
-  // them, is found by its entry alone: only the others make the tree.
+  // them, is found by its entry alone: only the others make the tree, and
+  // their entries lead into it (where two names or more share the first
+  // bytes, edges leave below or names end on the way).
   const uint32_t* const sorted = names.in_byte_order();
   g_autofree uint32_t* order = g_new(uint32_t, names.count() + 1);  // of the tree's names
   g_autofree uint32_t* alone = g_new(uint32_t, names.count() + 1);
@@ -60,11 +62,12 @@ void PrefixTree::build(const NameList& names) {
     size_t j = i + 1;
     while (j < names.count() && first_key(names[sorted[j]].bytes) == key)
       j++;
-    if (j - i == 1 && names[sorted[i]].size - first_ <= kMostRest)
+    if (j - i == 1 && names[sorted[i]].size - first_ <= kMostRest) {
       alone[alone_count++] = sorted[i];
-    else
+    } else {
       for (size_t k = i; k < j; k++)
         order[count++] = sorted[k];
+    }
     i = j;
   }
 
@@ -253,14 +256,8 @@ void PrefixTree::build(const NameList& names) {
     Entry& entry = new_entry(first_key(spelling));
     entry.edge = v;
     entry.into = static_cast<uint8_t>(first_ - from - 1);
-    const size_t rest = built[v].depth - first_;
-    if (!(edges_[v].size & kBranches) && !edges_[v].along && rest <= kMostRest) {
-      memcpy(entry.rest, spelling + first_, rest);
-      entry.rest_size = static_cast<uint16_t>(rest);
-      entry.name = names[static_cast<size_t>(built[v].name)];
-      entry.whole = true;
-    }
   }
+  // The names alone in their first bytes, whole in their entries.
   for (size_t a = 0; a < alone_count; a++) {
     const Name& name = names[alone[a]];
     Entry& entry = new_entry(first_key(name.bytes));

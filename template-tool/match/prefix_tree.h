@@ -127,10 +127,11 @@ class PrefixTree {
     const Side* side;
   };
   static constexpr uint32_t kBranches = 1u << 31;
-  // Where the tree has a name's first bytes: on the edge into edge, into
-  // bytes of its label consumed. When that edge leads to a name with at most
-  // sixteen more bytes and no edge leaves it, those bytes are here too.
-  // An entry fills a cache line: one look-up, one line.
+  // What a name's first bytes lead to: where one name alone begins so and
+  // has at most sixteen more bytes, that name and those bytes (the name is
+  // then not in the tree); otherwise the place in the tree, on the edge into
+  // edge, into bytes of its label consumed. An entry fills a cache line: one
+  // look-up, one line.
   static constexpr size_t kMostRest = 16;
   struct alignas(64) Entry {
     uint32_t edge;
