@@ -437,6 +437,11 @@ const char* Expander::settle_backwards(const Range& range, Sink& sink) {
     const char* to = static_cast<size_t>(limit - from) > stretch_ ? from + stretch_ : limit;
     const char* nul = nullptr;
     const size_t count = starts_.find(from, to, end, found_.get(), &nul);
+    // Short literals and values go straight into the sink's buffer in steps
+    // of fixed size, 64 bytes and kValuePadding, that do not depend on their
+    // sizes: out is where the next byte goes.
+    char* out = sink.cursor();
+    char* const buffer_limit = sink.limit();  // the same after a flush
     for (size_t i = 0; i < count; i++) {
       const char* s = from + found_[i].offset;
       if (nul && s >= nul)
@@ -444,10 +449,29 @@ const char* Expander::settle_backwards(const Range& range, Sink& sink) {
       if (s < p)
         continue;
       const Name& name = names_[found_[i].name];
-      sink.put(p, s - p);
-      sink.put(name.value, name.value_size);
+      if (out + 64 > buffer_limit)
+        out = sink.flush_at(out);
+      const size_t literal = static_cast<size_t>(s - p);
+      if (literal <= 64 && end - p >= 64) {
+        memcpy(out, p, 64);
+        out += literal;
+      } else {
+        sink.finish_at(out);
+        sink.put(p, literal);
+        out = sink.cursor();
+      }
+      static_assert(Sink::kSlack >= kValuePadding, "a value step ends within the slack");
+      if (name.value_size <= kValuePadding) {
+        memcpy(out, name.value, kValuePadding);
+        out += name.value_size;
+      } else {
+        sink.finish_at(out);
+        sink.put(name.value, name.value_size);
+        out = sink.cursor();
+      }
       p = s + name.size;
     }
+    sink.finish_at(out);
     if (nul) {
       sink.put(p, nul - p);
       ended_ = true;
