@@ -249,10 +249,15 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
 // has no such child; the root's "no child" is itself.
 uint32_t StartFinder::next_slowly(uint32_t node, unsigned char byte) const {
   for (;;) {
-    const unsigned char* bytes = child_byte_.get() + first_child_[node];
-    const unsigned char* end = child_byte_.get() + first_child_[node + 1];
-    const unsigned char* found = std::lower_bound(bytes, end, byte);
-    if (found != end && *found == byte)
+    // The last child byte up to byte, halving without a branch on the bytes.
+    const unsigned char* found = child_byte_.get() + first_child_[node];
+    size_t n = first_child_[node + 1] - first_child_[node];
+    while (n > 1) {
+      const size_t half = n / 2;
+      found = found[half] <= byte ? found + half : found;
+      n -= half;
+    }
+    if (n == 1 && *found == byte)
       return child_node_[found - child_byte_.get()];
     if (node == 0)
       return 0;
