@@ -11,22 +11,33 @@
 
 namespace {
 
+const std::string kAlphabets[] = {"ab", "a\x7f\x80\xff", "abcdefghijklmnopqrstuvwxyz"};
+
+// Numbers and bytes drawn at random, the same for the same seed.
+class Draw {
+ public:
+  explicit Draw(unsigned seed) : random_(seed) {}
+  size_t pick(size_t low, size_t high) {
+    return std::uniform_int_distribution<size_t>(low, high)(random_);
+  }
+  char from(const std::string& alphabet) { return alphabet[pick(0, alphabet.size() - 1)]; }
+
+ private:
+  std::mt19937 random_;
+};
+
 // Strings that share long beginnings, differ in high bytes or only in
 // length, against the standard library's byte order.
 TEST(ByteOrder, AgreesWithStringOrder) {
-  std::mt19937 random(8);
-  auto pick = [&random](size_t low, size_t high) {
-    return std::uniform_int_distribution<size_t>(low, high)(random);
-  };
-  const std::string alphabets[] = {"ab", "a\x7f\x80\xff", "abcdefghijklmnopqrstuvwxyz"};
+  Draw draw(8);
   for (int round = 0; round < 20000; round++) {
-    const std::string& alphabet = alphabets[round % 3];
-    std::string a(pick(0, 24), ' ');
+    const std::string& alphabet = kAlphabets[round % 3];
+    std::string a(draw.pick(0, 24), ' ');
     for (char& c : a)
-      c = alphabet[pick(0, alphabet.size() - 1)];
-    std::string b = a.substr(0, pick(0, a.size()));
-    for (size_t i = 0, more = pick(0, 24); i < more; i++)
-      b += alphabet[pick(0, alphabet.size() - 1)];
+      c = draw.from(alphabet);
+    std::string b = a.substr(0, draw.pick(0, a.size()));
+    for (size_t i = 0, more = draw.pick(0, 24); i < more; i++)
+      b += draw.from(alphabet);
     if (round % 2)
       std::swap(a, b);
     const int want = std::string_view(a).compare(b);
@@ -44,21 +55,17 @@ TEST(ByteOrder, AgreesWithStringOrder) {
 // alike past which strings differ, and heads whose bytes are all one at
 // some places: the order of a stable sort by the standard library.
 TEST(ByteOrder, SortsAsAStableSort) {
-  std::mt19937 random(9);
-  auto pick = [&random](size_t low, size_t high) {
-    return std::uniform_int_distribution<size_t>(low, high)(random);
-  };
-  const std::string alphabets[] = {"ab", "a\x7f\x80\xff", "abcdefghijklmnopqrstuvwxyz"};
+  Draw draw(9);
   for (int round = 0; round < 60; round++) {
-    const std::string& alphabet = alphabets[round % 3];
-    const std::string common(pick(0, 2) * 4, 'x');  // a beginning all share
-    std::vector<std::string> strings(pick(1, round % 2 ? 40 : 3000));
+    const std::string& alphabet = kAlphabets[round % 3];
+    const std::string common(draw.pick(0, 2) * 4, 'x');  // a beginning all share
+    std::vector<std::string> strings(draw.pick(1, round % 2 ? 40 : 3000));
     for (std::string& s : strings) {
       s = common;
-      for (size_t i = 0, n = pick(1, 20); i < n; i++)
-        s += alphabet[pick(0, alphabet.size() - 1)];
-      if (pick(0, 9) == 0)
-        s = strings[pick(0, strings.size() - 1)];  // maybe empty yet
+      for (size_t i = 0, n = draw.pick(1, 20); i < n; i++)
+        s += draw.from(alphabet);
+      if (draw.pick(0, 9) == 0)
+        s = strings[draw.pick(0, strings.size() - 1)];  // maybe empty yet
       if (s.empty())
         s = "a";
     }

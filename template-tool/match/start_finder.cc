@@ -155,18 +155,16 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
     }
   }
   longest_ = names.longest();
+  bool ends_in[256] = {};
+  for (size_t i = 0; i < count; i++)
+    ends_in[static_cast<unsigned char>(names[i].bytes[names[i].size - 1])] = true;
   last_byte_count_ = 0;
-  for (size_t i = 0; i < count && last_byte_count_ >= 0; i++) {
-    const unsigned char last = static_cast<unsigned char>(names[i].bytes[names[i].size - 1]);
-    if (std::find(last_bytes_, last_bytes_ + last_byte_count_, last) !=
-        last_bytes_ + last_byte_count_)
-      continue;
-    if (last_byte_count_ == kMostLastBytes)
-      last_byte_count_ = -1;  // too many to seek
-    else
-      last_bytes_[last_byte_count_++] = last;
+  if (std::count(ends_in, ends_in + 256, true) <= kMostLastBytes) {
+    for (int b = 1; b < 256; b++) {
+      if (ends_in[b])
+        last_bytes_[last_byte_count_++] = static_cast<unsigned char>(b);
+    }
   }
-  last_byte_count_ = std::max(last_byte_count_, 0);
 
   // The table, when it fits: the rows where a name starts first, so that one
   // comparison tells a state that needs a look from one that does not.
