@@ -481,4 +481,21 @@ TEST(Expand, ValueLargerThanTheSink) {
             "a" + value + "b" + value);
 }
 
+// Backwards, literals are written in 64-byte steps and values in 16-byte
+// ones, straight into the sink's buffer: into sinks smaller than a step too,
+// with every literal length about a step's.
+TEST(Expand, BackwardsIntoTinySinks) {
+  for (size_t capacity = 1; capacity <= 20; capacity++) {
+    std::string text;
+    for (size_t literal = 40; literal <= 70; literal++)
+      text += std::string(literal, '.') + "@x@";
+    const std::vector<std::string> owned = {"@x@=v", "@y@=" + std::string(20, 'w')};
+    const std::vector<std::string_view> arguments(owned.begin(), owned.end());
+    EXPECT_EQ(expand_in_pieces(
+                  text, owned, [] { return size_t{1} << 16; }, capacity, Expander::Way::kBackwards),
+              expand_model(text, arguments))
+        << "sink of " << capacity;
+  }
+}
+
 }  // namespace

@@ -439,9 +439,14 @@ const char* Expander::settle_backwards(const Range& range, Sink& sink) {
     const size_t count = starts_.find(from, to, end, found_.get(), &nul);
     // Short literals and values go straight into the sink's buffer in steps
     // of fixed size, 64 bytes and kValuePadding, that do not depend on their
-    // sizes: out is where the next byte goes.
+    // sizes: out is where the next byte goes. A literal's step starts 64
+    // bytes or more before the limit, or at the buffer's start; so a value's
+    // after it stays within the slack where the buffer holds one step of a
+    // value (in a smaller one only empty literals take a step, and the
+    // others go through put(), which ends by the limit).
     char* out = sink.cursor();
     char* const buffer_limit = sink.limit();  // the same after a flush
+    const size_t most_literal_step = sink.capacity() >= kValuePadding ? 64 : 0;
     for (size_t i = 0; i < count; i++) {
       const char* s = from + found_[i].offset;
       if (nul && s >= nul)
@@ -452,7 +457,7 @@ const char* Expander::settle_backwards(const Range& range, Sink& sink) {
       if (out + 64 > buffer_limit)
         out = sink.flush_at(out);
       const size_t literal = static_cast<size_t>(s - p);
-      if (literal <= 64 && end - p >= 64) {
+      if (literal <= most_literal_step && end - p >= 64) {
         memcpy(out, p, 64);
         out += literal;
       } else {

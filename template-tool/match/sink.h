@@ -39,6 +39,7 @@ class Sink {
   // the buffer's capacity ends.
   char* cursor() const { return buffer_.get() + used_; }
   char* limit() const { return buffer_.get() + capacity_; }
+  size_t capacity() const { return capacity_; }
   // The buffer now holds everything before end (at most kSlack past limit()).
   void finish_at(char* end) {
     used_ = static_cast<size_t>(end - buffer_.get());
