@@ -8,14 +8,18 @@
 # usage: bench/cost_guard.sh BUILD-DIR [--update]
 #
 # Cost = instructions + 15 x first-level misses (I1 and D1) + 400 x LL misses
-#        + 75 x mispredicted branches,
+#        + 75 x mispredicted branches + 60,000 x write() calls,
 # in units of one instruction on a core that runs about four a cycle: a
 # first-level miss that the next level serves shows as some 4 cycles (the
 # rest overlaps), one that goes to memory as some 100 (streaming misses are
 # cheaper, since the prefetcher sees them coming, which cachegrind does not
-# model), a mispredicted branch as some 19. The kernel's reading and writing
-# are not seen at all: a change to the number of reads and writes needs its
-# own check (strace -c).
+# model), a mispredicted branch as some 19. The kernel's work is not
+# simulated, but the calls are counted: a write() costs some 5 us beyond
+# the copying of its bytes (5-15 us on ext4 while the earlier writes go to
+# the disk, 1-3 us on tmpfs; 16 MiB, 20 names sparsely, 2026-12-13: 256
+# writes of 64 KiB took 1.9 ms more than 64 of 256 KiB, alternating runs),
+# which the output's buffer size decides. A read() costs some 0.1 us beyond
+# its copy, and is left out.
 #
 # Checked once against the time on a 2-core Xeon VM (2026-12-11), HEAD
 # against the matcher before (62723d4): alternating runs, 7 of each, medians,
@@ -79,10 +83,11 @@ shapes+=(letters26:4M binary10000:4M bytes254:4M few4:4M escape3:4M many20000:0.
 # part: first-level caches of 32 KiB, 8 ways, and a last level of 4 MiB, 16
 # ways (about one core's share of a shared one), lines of 64 bytes.
 cachegrind=(valgrind --tool=cachegrind --cache-sim=yes --branch-sim=yes
-  "--I1=32768,8,64" "--D1=32768,8,64" "--LL=4194304,16,64" --cachegrind-out-file=cg.out)
+  "--I1=32768,8,64" "--D1=32768,8,64" "--LL=4194304,16,64" --cachegrind-out-file=cg.out
+  --trace-syscalls=yes)
 
 # measure SHAPE SIZE: writes the shape's counts to $work/SHAPE.counts as
-# "instructions I1 D1 LL mispredicted". Each run has the same binary name,
+# "instructions I1 D1 LL mispredicted writes". Each run has the same binary name,
 # file names and environment, for the same reason.
 measure() {
   local dir=$work/$1
@@ -108,7 +113,13 @@ measure() {
   awk '/^events:/ { for (i = 2; i <= NF; i++) at[$i] = i }
     /^summary:/ { print $at["Ir"], $at["I1mr"], $at["D1mr"] + $at["D1mw"],
       $at["ILmr"] + $at["DLmr"] + $at["DLmw"], $at["Bcm"] + $at["Bim"] }' \
-    "$dir/cg.out" > "$work/$1.counts"
+    "$dir/cg.out" | tr '\n' ' ' > "$work/$1.counts"
+  # Every shape writes some output: none seen means the trace's format changed.
+  if ! grep -c ') sys_write (' "$dir/log" >> "$work/$1.counts"; then
+    echo "$1: no write() calls in valgrind's trace of system calls" >&2
+    rm -f "$work/$1.counts"
+    return 1
+  fi
   rm -rf "$dir"
 }
 
@@ -133,8 +144,8 @@ if [[ -f $budgets ]]; then
 fi
 
 status=0
-row() { printf '%-15s %4s %12s %9s %10s %9s %10s %12s %12s %7s\n' "$@"; }
-row shape size instructions I1-miss D1-miss LL-miss mispredict cost budget budget%
+row() { printf '%-15s %4s %12s %9s %10s %9s %10s %6s %12s %12s %7s\n' "$@"; }
+row shape size instructions I1-miss D1-miss LL-miss mispredict writes cost budget budget%
 new_budgets="# shape cost: the cost guard's budgets (bench/cost_guard.sh BUILD-DIR --update)"
 for entry in "${shapes[@]}"; do
   shape=${entry%%:*}
@@ -142,15 +153,15 @@ for entry in "${shapes[@]}"; do
     status=1
     continue
   fi
-  read -r ir i1 d1 ll bm < "$work/$shape.counts"
-  cost=$((ir + 15 * (i1 + d1) + 400 * ll + 75 * bm))
+  read -r ir i1 d1 ll bm writes < "$work/$shape.counts"
+  cost=$((ir + 15 * (i1 + d1) + 400 * ll + 75 * bm + 60000 * writes))
   new_budgets+=$'\n'"$shape $cost"
   if [[ -z ${budget[$shape]-} ]]; then
-    row "$shape" "${entry#*:}" "$ir" "$i1" "$d1" "$ll" "$bm" "$cost" - -
+    row "$shape" "${entry#*:}" "$ir" "$i1" "$d1" "$ll" "$bm" "$writes" "$cost" - -
     $update || { echo "$shape: no budget in $budgets" >&2; status=1; }
     continue
   fi
-  row "$shape" "${entry#*:}" "$ir" "$i1" "$d1" "$ll" "$bm" "$cost" \
+  row "$shape" "${entry#*:}" "$ir" "$i1" "$d1" "$ll" "$bm" "$writes" "$cost" \
     "${budget[$shape]}" "$(awk "BEGIN { printf \"%.1f\", 100 * $cost / ${budget[$shape]} }")"
   if ((cost * 100 > budget[$shape] * 103)); then
     if ! $update; then
