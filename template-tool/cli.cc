@@ -10,14 +10,19 @@
 
 namespace {
 
-// Pieces of this size keep the piece, the output's buffer and the names'
-// tables in the cache together (larger ones measured slower, in the kernel's
-// copies too; 256 KiB pieces took the same time for 32 MiB outputs on tmpfs
-// and on ext4, where the reads and writes cost little beside the sync). A
+// Pieces of this size keep the piece and the names' tables in the cache
+// together (larger ones measured slower, in the kernel's copies too). A
 // piece holds at least a few of the longest names, which are looked at again
 // where pieces meet.
 constexpr gsize kPiece = 64 * 1024;
 constexpr gsize kLongestNamesInAPiece = 4;
+// Once there is much output it goes out in larger writes: on ext4, while
+// the earlier writes go to the disk, a write() costs some 5-15 us beyond
+// its copying (16 MiB, 20 names sparsely: 17.6 ms in writes of 64 KiB,
+// 15.7 ms in writes of 256 KiB; on tmpfs the same). Touching the larger
+// buffer costs about what 20 writes do, which a short output never repays.
+constexpr gsize kLargeOutputBuffer = 256 * 1024;
+constexpr guint64 kLargeOutput = 1024 * 1024;
 
 // One line naming the path as given, formatted first and written in one piece.
 void report(const char* what, const char* path, const GError* error) {
@@ -51,7 +56,7 @@ int template_main(int argc, char** argv) {
   const gsize piece_size = MAX(kPiece, kLongestNamesInAPiece * expander.longest());
   g_autofree char* piece = static_cast<char*>(g_malloc(piece_size));
   OutputFile output;
-  Sink sink(piece_size, write_to, &output);
+  Sink sink(piece_size, write_to, &output, kLargeOutputBuffer);
   // The first piece is read before the output is touched, so a template that
   // cannot be read leaves it alone.
   gssize got = input.read(piece, piece_size, &error);
@@ -67,6 +72,8 @@ int template_main(int argc, char** argv) {
   }
   output.expect(input.size());
   while (got > 0 && expander.feed(piece, static_cast<size_t>(got), sink) && !output.failed()) {
+    if (output.written() >= kLargeOutput)
+      sink.widen();
     got = input.read(piece, piece_size, &error);
     if (got < 0) {
       report("load template", template_path, error);

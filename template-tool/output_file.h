@@ -25,6 +25,7 @@ class OutputFile {
   // and commit() reports the first failure.
   void write(const char* data, gsize size);
   bool failed() const { return error_ != nullptr; }
+  guint64 written() const { return written_; }
   // Syncs the temporary file, renames it over the output and syncs the
   // directory: after a power cut the output holds the old content or the
   // new, never a mixture or the new size in NUL bytes.

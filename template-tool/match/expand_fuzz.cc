@@ -52,10 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       owned.push_back(std::string(input.substr(at, length)) + "=" + std::to_string(i % 7));
     }
   }
+  // Half the time the sink widens half-way through, as the program's does.
+  const size_t widened = shape & 1 ? capacity + 1 + next(300) : 0;
   const std::string output = expand_in_pieces(
       input, owned,
       [&next, largest_piece] { return 1 + next(static_cast<uint32_t>(largest_piece)); }, capacity,
-      way);
+      way, 0, widened);
 
   std::vector<std::string_view> arguments(owned.begin(), owned.end());
   if (expand_model(input, arguments) != output)

@@ -73,9 +73,10 @@ const ExpandCase kCases[] = {
 };
 
 std::string expanded(std::string_view text, const std::vector<std::string_view>& arguments,
-                     const std::function<size_t()>& next_piece, size_t capacity) {
+                     const std::function<size_t()>& next_piece, size_t capacity,
+                     size_t widened = 0) {
   return expand_in_pieces(text, std::vector<std::string>(arguments.begin(), arguments.end()),
-                          next_piece, capacity);
+                          next_piece, capacity, Expander::Way::kEither, 0, widened);
 }
 
 std::string expanded(std::string_view text, const std::vector<std::string_view>& arguments) {
@@ -129,9 +130,14 @@ TEST(Expand, AgreesWithPlainMethodOnRandomCases) {
       return std::uniform_int_distribution<size_t>(1, largest_piece)(random);
     };
     const size_t capacity = std::uniform_int_distribution<size_t>(1, 16)(random);
-    ASSERT_EQ(expanded(text, arguments, next_piece, capacity), expand_model(text, arguments))
+    // Now and then the sink widens half-way, with bytes in it.
+    const size_t widened =
+        round % 2 ? capacity + std::uniform_int_distribution<size_t>(1, 16)(random) : 0;
+    ASSERT_EQ(expanded(text, arguments, next_piece, capacity, widened),
+              expand_model(text, arguments))
         << "round " << round << " text " << testing::PrintToString(text) << " arguments "
-        << testing::PrintToString(owned) << " pieces up to " << largest_piece;
+        << testing::PrintToString(owned) << " pieces up to " << largest_piece << " sink of "
+        << capacity << " widened to " << widened;
   }
 }
 

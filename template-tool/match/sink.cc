@@ -2,9 +2,10 @@
 
 #include <glib.h>
 
-Sink::Sink(size_t capacity, Flush hand_on, void* context)
-    : buffer_(static_cast<char*>(g_malloc(capacity + kSlack))),
+Sink::Sink(size_t capacity, Flush hand_on, void* context, size_t most_capacity)
+    : buffer_(static_cast<char*>(g_malloc(MAX(capacity, most_capacity) + kSlack))),
       capacity_(capacity),
+      most_capacity_(MAX(capacity, most_capacity)),
       flush_(hand_on),
       context_(context) {}
 

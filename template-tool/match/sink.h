@@ -20,7 +20,9 @@ class Sink {
   // Writing straight into the buffer may go this far past limit().
   static constexpr size_t kSlack = 64;
   using Flush = void (*)(void* context, const char* data, size_t size);
-  Sink(size_t capacity, Flush hand_on, void* context);
+  // Room for most_capacity (at least capacity) is set aside, but only
+  // capacity is used until widen(): memory not written is not touched.
+  Sink(size_t capacity, Flush hand_on, void* context, size_t most_capacity = 0);
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
 
@@ -34,6 +36,9 @@ class Sink {
   }
   // Hands on whatever the buffer holds.
   void flush();
+  // The capacity becomes most_capacity. Not while an expander writes into
+  // the buffer: it holds on to limit() meanwhile.
+  void widen() { capacity_ = most_capacity_; }
 
   // For writing straight into the buffer: the next byte's place, and where
   // the buffer's capacity ends.
@@ -58,6 +63,7 @@ class Sink {
 
   Owned<char> buffer_;
   size_t capacity_;
+  size_t most_capacity_;
   size_t used_ = 0;
   Flush flush_;
   void* context_;
