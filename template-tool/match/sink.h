@@ -6,8 +6,9 @@
 
 #include "owned.h"
 
-// Where expanded bytes go: a fixed buffer, handed to flush whenever it fills
-// up, so that output never piles up in memory.
+// Where expanded bytes go: a buffer of fixed size (widened once at most),
+// handed to flush whenever it fills up, so that output never piles up in
+// memory.
 //
 // Bytes go in through put(), or straight into the buffer: take cursor(),
 // write, and hand the new end back with finish_at() (or flush_at() to have
@@ -21,7 +22,8 @@ class Sink {
   static constexpr size_t kSlack = 64;
   using Flush = void (*)(void* context, const char* data, size_t size);
   // Room for most_capacity (at least capacity) is set aside, but only
-  // capacity is used until widen(): memory not written is not touched.
+  // capacity is used until widen(), so that a short output never touches
+  // the rest.
   Sink(size_t capacity, Flush hand_on, void* context, size_t most_capacity = 0);
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
