@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "byte_order.h"
 
@@ -59,7 +60,7 @@ size_t StartFinder::most_table_entries(const NameList& names) {
 }
 
 bool StartFinder::build(const NameList& names, size_t most_table_bytes,
-                        size_t eight_lanes_from_bytes) {
+                        size_t eight_lanes_from_bytes, size_t most_narrow_rows) {
   const size_t count = names.count();
   size_t total = 0;
   for (size_t i = 0; i < count; i++)
@@ -199,40 +200,66 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
       special + (uint64_t{1 + matches} << shift_) > UINT32_MAX)
     return true;
   const size_t entries = special + ((1 + matches) << shift_);
-  g_autofree uint32_t* row_of = try_new<uint32_t>(nodes);  // premultiplied
-  g_autofree uint32_t* table = try_new<uint32_t>(entries);
-  g_autofree uint32_t* names_of = try_new<uint32_t>(1 + matches);
-  if (!row_of || !table || !names_of)
-    return true;
-  special_ = static_cast<uint32_t>(special);
   eight_lanes_ = entries * sizeof(uint32_t) >= eight_lanes_from_bytes;
+  // A table too large for the nearest caches takes half the room where
+  // its rows can be told by 16 bits: an entry is then the next row's
+  // number, not its offset, and the rows need no gap before the special
+  // ones (10,000 words: 6.6 MB of rows read, 3.3 MB narrow).
+  const size_t rows = plain + 1 + matches;
+  narrow_ = eight_lanes_ && rows <= most_narrow_rows && rows <= size_t{UINT16_MAX} + 1;
+  g_autofree uint32_t* row_of = try_new<uint32_t>(nodes);  // what an entry holds
+  g_autofree uint32_t* names_of = try_new<uint32_t>(1 + matches);
+  if (!row_of || !names_of)
+    return true;
+  // Rows where no name starts first; narrow, the special ones right after
+  // them, each row its number.
+  const size_t first_special = narrow_ ? plain : special;
+  const int row_shift = narrow_ ? 0 : shift_;
   size_t next_plain = 0, next_special = 1;
   for (size_t i = 0; i < nodes; i++) {
     const uint32_t u = queue[i];
     if (node_name_[u] == kNone) {
-      row_of[u] = static_cast<uint32_t>(next_plain++ << shift_);
+      row_of[u] = static_cast<uint32_t>(next_plain++ << row_shift);
     } else {
       names_of[next_special] = node_name_[u];
-      row_of[u] = static_cast<uint32_t>(special + (next_special++ << shift_));
+      row_of[u] = static_cast<uint32_t>(first_special + (next_special++ << row_shift));
     }
   }
   names_of[0] = kNone;
-  for (size_t i = 0; i < nodes; i++) {
-    const uint32_t u = queue[i];
-    uint32_t* row = table + row_of[u];
-    if (u == 0) {
-      for (size_t c = 0; c < stride; c++)
-        row[c] = 0;
-      row[0] = special_;  // NUL
-    } else {
-      memcpy(row, table + row_of[fail_[u]], stride * sizeof(uint32_t));
+  special_ = static_cast<uint32_t>(first_special);
+  // Entries of either width; a row starts at what an entry holds, shifted
+  // by the given amount.
+  auto fill = [&](auto* table, int at_shift) {
+    using Entry = std::remove_pointer_t<decltype(table)>;
+    for (size_t i = 0; i < nodes; i++) {
+      const uint32_t u = queue[i];
+      Entry* row = table + (size_t{row_of[u]} << at_shift);
+      if (u == 0) {
+        for (size_t c = 0; c < stride; c++)
+          row[c] = 0;
+        row[0] = static_cast<Entry>(special_);  // NUL
+      } else {
+        memcpy(row, table + (size_t{row_of[fail_[u]]} << at_shift), stride * sizeof(Entry));
+      }
+      for (uint32_t slot = first_child_[u]; slot < first_child_[u + 1]; slot++)
+        row[classes_[child_byte_[slot]]] = static_cast<Entry>(row_of[child_node_[slot]]);
     }
-    for (uint32_t slot = first_child_[u]; slot < first_child_[u + 1]; slot++)
-      row[classes_[child_byte_[slot]]] = row_of[child_node_[slot]];
+    // After a NUL all is as at the root.
+    memcpy(table + (size_t{special_} << at_shift), table, stride * sizeof(Entry));
+  };
+  if (narrow_) {
+    g_autofree uint16_t* table = try_new<uint16_t>(rows << shift_);
+    if (!table)
+      return true;
+    fill(table, shift_);
+    narrow_table_.reset(static_cast<uint16_t*>(g_steal_pointer(&table)));
+  } else {
+    g_autofree uint32_t* table = try_new<uint32_t>(entries);
+    if (!table)
+      return true;
+    fill(table, 0);
+    table_.reset(static_cast<uint32_t*>(g_steal_pointer(&table)));
   }
-  // After a NUL all is as at the root.
-  memcpy(table + special, table, stride * sizeof(uint32_t));
-  table_.reset(static_cast<uint32_t*>(g_steal_pointer(&table)));
   special_name_.reset(static_cast<uint32_t*>(g_steal_pointer(&names_of)));
   // The tree is no longer needed.
   first_child_.reset();
@@ -286,35 +313,51 @@ size_t StartFinder::find(const char* begin, const char* end, const char* text_en
       return 0;
     }
   }
-  if (!table_)
+  if (!has_table())
     return find_slowly(begin, end, text_end, out, nul);
   // Each lane reads up to a longest name past its end first: lanes are
   // worth it only when they are longer than that.
   const size_t lane = std::max(kShortestLane, 2 * longest_);
-  if (eight_lanes_ && static_cast<size_t>(end - begin) >= 8 * lane)
-    return find_in_lanes<8>(begin, end, text_end, out, nul);
-  if (static_cast<size_t>(end - begin) >= 4 * lane)
-    return find_in_lanes<4>(begin, end, text_end, out, nul);
-  return find_in_lanes<1>(begin, end, text_end, out, nul);
+  const size_t size = static_cast<size_t>(end - begin);
+  auto in_lanes = [&](const auto* table) {
+    if (eight_lanes_ && size >= 8 * lane)
+      return find_in_lanes<8>(table, begin, end, text_end, out, nul);
+    if (size >= 4 * lane)
+      return find_in_lanes<4>(table, begin, end, text_end, out, nul);
+    return find_in_lanes<1>(table, begin, end, text_end, out, nul);
+  };
+  return narrow_table_ ? in_lanes(narrow_table_.get()) : in_lanes(table_.get());
 }
 
 // Reads the stretch as kLanes lanes side by side, each from a little past
 // its end (where the names starting in it end) down to its beginning: the
 // lanes' lookups do not wait for each other.
-template <int kLanes>
-size_t StartFinder::find_in_lanes(const char* begin, const char* end, const char* text_end,
-                                  Start* out, const char** nul) const {
+template <int kLanes, typename Entry>
+size_t StartFinder::find_in_lanes(const Entry* table, const char* begin, const char* end,
+                                  const char* text_end, Start* out, const char** nul) const {
   static_assert(kLanes == 1 || kLanes == 4 || kLanes == 8, "one lane, four or eight");
-  const uint32_t* const table = table_.get();
+  // Narrow entries are rows' numbers, wide ones their offsets.
+  constexpr bool kNarrow = sizeof(Entry) < sizeof(uint32_t);
+  const int shift = shift_;
   const uint8_t* const classes = classes_;
   const size_t special = special_;
   const size_t lane_size = static_cast<size_t>(end - begin) / kLanes;
   auto reach = [&](const char* lane_end) {
     return static_cast<size_t>(text_end - lane_end) > longest_ ? lane_end + longest_ : text_end;
   };
-  // States are kept as size_t: the sum indexes the table as it is.
-  auto step = [table, classes](size_t state, const char* p) -> size_t {
-    return table[state + classes[static_cast<unsigned char>(*p)]];
+  // States are kept as size_t: wide, the sum indexes the table as it is.
+  auto step = [table, classes, shift](size_t state, const char* p) -> size_t {
+    return table[(kNarrow ? state << shift : state) + classes[static_cast<unsigned char>(*p)]];
+  };
+  // Whether a state is special, for several at once: wide, no state before
+  // special has a bit of special or above, so one OR and one test tell;
+  // narrow, the special rows follow the others, and the largest tells.
+  const size_t high = ~(special - 1);
+  auto combine = [](size_t any, size_t state) {
+    return kNarrow ? std::max(any, state) : any | state;
+  };
+  auto any_special = [special, high](size_t any) {
+    return kNarrow ? any >= special : (any & high) != 0;
   };
 
   // Lane i covers [lanes[i], lanes[i] + lane_size); the last lane also the
@@ -331,7 +374,8 @@ size_t StartFinder::find_in_lanes(const char* begin, const char* end, const char
     if (s == special)
       nuls[i] = p;
     else
-      *found[i]++ = {static_cast<uint32_t>(p - begin), special_name_[(s - special) >> shift_]};
+      *found[i]++ = {static_cast<uint32_t>(p - begin),
+                     special_name_[kNarrow ? s - special : (s - special) >> shift]};
   };
   for (int i = 0; i < kLanes - 1; i++) {
     const char* lane_end = lanes[i] + lane_size;
@@ -353,7 +397,6 @@ size_t StartFinder::find_in_lanes(const char* begin, const char* end, const char
     }
   } else if constexpr (kLanes == 8) {
     // Eight lanes keep more misses of a large table under way at once.
-    const size_t high = ~(special - 1);
     size_t s[kLanes];
     for (int i = 0; i < kLanes; i++)
       s[i] = state[i];
@@ -362,9 +405,9 @@ size_t StartFinder::find_in_lanes(const char* begin, const char* end, const char
 #pragma GCC unroll 8
       for (int i = 0; i < kLanes; i++) {
         s[i] = step(s[i], lanes[i] + k);
-        any |= s[i];
+        any = combine(any, s[i]);
       }
-      if (__builtin_expect((any & high) != 0, 0)) {
+      if (__builtin_expect(any_special(any), 0)) {
 #pragma GCC unroll 8
         for (int i = 0; i < kLanes; i++) {
           if (s[i] >= special)
@@ -374,20 +417,18 @@ size_t StartFinder::find_in_lanes(const char* begin, const char* end, const char
     }
   } else {
     // The states in registers, not in an array: each lane's next lookup
-    // waits only for its own last. No state before special has a bit of
-    // special or above.
+    // waits only for its own last.
     const char* const p0 = lanes[0];
     const char* const p1 = lanes[1];
     const char* const p2 = lanes[2];
     const char* const p3 = lanes[3];
-    const size_t high = ~(special - 1);
     size_t s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
     for (size_t k = lane_size; k-- > 0;) {
       s0 = step(s0, p0 + k);
       s1 = step(s1, p1 + k);
       s2 = step(s2, p2 + k);
       s3 = step(s3, p3 + k);
-      if (__builtin_expect(((s0 | s1 | s2 | s3) & high) != 0, 0)) {
+      if (__builtin_expect(any_special(combine(combine(s0, s1), combine(s2, s3))), 0)) {
         if (s0 >= special)
           note(0, s0, p0 + k);
         if (s1 >= special)

@@ -24,17 +24,20 @@ class StartFinder {
   // False, with nothing built, when memory runs out. A table of transitions
   // is made when it takes at most most_table_bytes; from
   // eight_lanes_from_bytes on, where most lookups miss the caches nearest,
-  // it is read in eight lanes rather than four.
+  // it is read in eight lanes rather than four, and made of 16-bit entries
+  // where it has at most most_narrow_rows rows.
   static constexpr size_t kMostTableBytes = size_t{32} << 20;
   static constexpr size_t kEightLanesFromBytes = size_t{2} << 20;
+  static constexpr size_t kMostNarrowRows = size_t{1} << 16;
   bool build(const NameList& names, size_t most_table_bytes = kMostTableBytes,
-             size_t eight_lanes_from_bytes = kEightLanesFromBytes);
+             size_t eight_lanes_from_bytes = kEightLanesFromBytes,
+             size_t most_narrow_rows = kMostNarrowRows);
   bool built() const { return nodes_ > 0; }
   // At most how many entries the table of these names would have: it may
   // then be refused only when memory runs out.
   static size_t most_table_entries(const NameList& names);
   // Whether it reads through a table of transitions, or the slow way.
-  bool has_table() const { return table_ != nullptr; }
+  bool has_table() const { return table_ != nullptr || narrow_table_ != nullptr; }
 
   // Lists in out, in order, the positions s in [begin, end) at which a name
   // starts that ends by text_end (at least end), with that name, and
@@ -45,9 +48,9 @@ class StartFinder {
               const char** nul) const;
 
  private:
-  template <int kLanes>
-  size_t find_in_lanes(const char* begin, const char* end, const char* text_end, Start* out,
-                       const char** nul) const;
+  template <int kLanes, typename Entry>
+  size_t find_in_lanes(const Entry* table, const char* begin, const char* end, const char* text_end,
+                       Start* out, const char** nul) const;
   size_t find_slowly(const char* begin, const char* end, const char* text_end, Start* out,
                      const char** nul) const;
   uint32_t next_slowly(uint32_t node, unsigned char byte) const;
@@ -67,6 +70,11 @@ class StartFinder {
   // offset. The root's row is at 0. From special_ on come the row for after
   // a NUL and the rows at which some name starts.
   Owned<uint32_t> table_;
+  // Or, where it is large and has few enough rows, the same with entries
+  // that are the rows' numbers (a row at its number << shift_), the special
+  // rows right after the others: special_ is then a row's number.
+  Owned<uint16_t> narrow_table_;
+  bool narrow_ = false;
   Owned<uint32_t> special_name_;  // by row from special_: the name that starts
   uint8_t classes_[256] = {};
   int shift_ = 0;

@@ -27,12 +27,12 @@ std::vector<std::pair<size_t, size_t>> plainly(const NameList& names, const std:
   return starts;
 }
 
-// The table and the tree it falls back on when the table would be too big,
-// in one lane, four and eight, against looking at every name at every
-// position: what starts where, and where the first NUL is. One round in
-// four the names all end in z, which the text holds a few times at most,
-// now and then just past the stretch: stretches without it hold no start
-// and are not read through.
+// The table, wide and narrow, and the tree it falls back on when the table
+// would be too big, in one lane, four and eight, against looking at every
+// name at every position: what starts where, and where the first NUL is.
+// One round in four the names all end in z, which the text holds a few
+// times at most, now and then just past the stretch: stretches without it
+// hold no start and are not read through.
 TEST(StartFinder, AgreesWithLookingEverywhere) {
   std::mt19937 random(31);
   auto pick = [&random](size_t low, size_t high) {
@@ -65,13 +65,18 @@ TEST(StartFinder, AgreesWithLookingEverywhere) {
     const size_t text_end = pick(end, text.size());
     const auto want = plainly(names, text, begin, end, text_end);
     const size_t nul = text.find('\0', begin);
-    const std::pair<size_t, size_t> ways[] = {
-        {StartFinder::kMostTableBytes, StartFinder::kEightLanesFromBytes},
-        {StartFinder::kMostTableBytes, 0},
-        {0, 0}};
-    for (const auto& [most, eight_from] : ways) {
+    struct Way {
+      size_t most, eight_from, narrow_rows;
+      const char* name;
+    };
+    const Way ways[] = {
+        {StartFinder::kMostTableBytes, StartFinder::kEightLanesFromBytes, 0, "table"},
+        {StartFinder::kMostTableBytes, 0, 0, "table, eight lanes"},
+        {StartFinder::kMostTableBytes, 0, StartFinder::kMostNarrowRows, "narrow table"},
+        {0, 0, 0, "tree"}};
+    for (const Way& way : ways) {
       StartFinder finder;
-      ASSERT_TRUE(finder.build(names, most, eight_from));
+      ASSERT_TRUE(finder.build(names, way.most, way.eight_from, way.narrow_rows));
       std::vector<Start> out(end - begin + 1);
       const char* found_nul = nullptr;
       const size_t n = finder.find(text.data() + begin, text.data() + end, text.data() + text_end,
@@ -79,10 +84,7 @@ TEST(StartFinder, AgreesWithLookingEverywhere) {
       std::vector<std::pair<size_t, size_t>> got;
       for (size_t i = 0; i < n && (!found_nul || begin + out[i].offset < nul); i++)
         got.emplace_back(begin + out[i].offset, out[i].name);
-      EXPECT_EQ(got, want) << "round " << round
-                           << (!most        ? " tree"
-                               : eight_from ? " table"
-                                            : " table, eight lanes");
+      EXPECT_EQ(got, want) << "round " << round << " " << way.name;
       EXPECT_EQ(found_nul ? found_nul - text.data() : -1,
                 nul < end ? static_cast<ptrdiff_t>(nul) : -1)
           << "round " << round;
