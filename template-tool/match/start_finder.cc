@@ -60,7 +60,7 @@ size_t StartFinder::most_table_entries(const NameList& names) {
 }
 
 bool StartFinder::build(const NameList& names, size_t most_table_bytes,
-                        size_t eight_lanes_from_bytes, size_t most_narrow_rows) {
+                        size_t many_lanes_from_bytes, size_t most_narrow_rows) {
   const size_t count = names.count();
   size_t total = 0;
   for (size_t i = 0; i < count; i++)
@@ -200,13 +200,13 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
       special + (uint64_t{1 + matches} << shift_) > UINT32_MAX)
     return true;
   const size_t entries = special + ((1 + matches) << shift_);
-  eight_lanes_ = entries * sizeof(uint32_t) >= eight_lanes_from_bytes;
+  many_lanes_ = entries * sizeof(uint32_t) >= many_lanes_from_bytes;
   // A table too large for the nearest caches takes half the room where
   // its rows can be told by 16 bits: an entry is then the next row's
   // number, not its offset, and the rows need no gap before the special
   // ones (10,000 words: 6.6 MB of rows read, 3.3 MB narrow).
   const size_t rows = plain + 1 + matches;
-  narrow_ = eight_lanes_ && rows <= most_narrow_rows && rows <= size_t{UINT16_MAX} + 1;
+  narrow_ = many_lanes_ && rows <= most_narrow_rows && rows <= size_t{UINT16_MAX} + 1;
   g_autofree uint32_t* row_of = try_new<uint32_t>(nodes);  // what an entry holds
   g_autofree uint32_t* names_of = try_new<uint32_t>(1 + matches);
   if (!row_of || !names_of)
@@ -318,15 +318,32 @@ size_t StartFinder::find(const char* begin, const char* end, const char* text_en
   // Each lane reads up to a longest name past its end first: lanes are
   // worth it only when they are longer than that.
   const size_t lane = std::max(kShortestLane, 2 * longest_);
-  const size_t size = static_cast<size_t>(end - begin);
-  auto in_lanes = [&](const auto* table) {
-    if (eight_lanes_ && size >= 8 * lane)
-      return find_in_lanes<8>(table, begin, end, text_end, out, nul);
+  auto in_lanes = [&](const auto* table, const char* from, const char* to, Start* at) {
+    const size_t size = static_cast<size_t>(to - from);
     if (size >= 4 * lane)
-      return find_in_lanes<4>(table, begin, end, text_end, out, nul);
-    return find_in_lanes<1>(table, begin, end, text_end, out, nul);
+      return find_in_lanes<4>(table, from, to, text_end, at, nul);
+    return find_in_lanes<1>(table, from, to, text_end, at, nul);
   };
-  return narrow_table_ ? in_lanes(narrow_table_.get()) : in_lanes(table_.get());
+  auto in_many_lanes = [&](const auto* table) {
+    const size_t size = static_cast<size_t>(end - begin);
+    if (!many_lanes_ || size < kManyLanes * lane)
+      return in_lanes(table, begin, end, out);
+    // Lanes an odd number of cache lines long, so that their bytes, read
+    // side by side, fall in different sets of the first-level cache (as
+    // many lanes 2 KiB apart shared two of them); the bytes left over are
+    // read after them.
+    size_t lane_size = size / kManyLanes / 64;
+    lane_size = (lane_size % 2 ? lane_size : lane_size - 1) * 64;
+    const char* const split = begin + kManyLanes * lane_size;
+    const size_t count = find_in_lanes<kManyLanes>(table, begin, split, text_end, out, nul);
+    if (*nul || split == end)
+      return count;
+    const size_t more = in_lanes(table, split, end, out + count);
+    for (size_t i = count; i < count + more; i++)
+      out[i].offset += static_cast<uint32_t>(split - begin);
+    return count + more;
+  };
+  return narrow_table_ ? in_many_lanes(narrow_table_.get()) : in_many_lanes(table_.get());
 }
 
 // Reads the stretch as kLanes lanes side by side, each from a little past
@@ -335,7 +352,7 @@ size_t StartFinder::find(const char* begin, const char* end, const char* text_en
 template <int kLanes, typename Entry>
 size_t StartFinder::find_in_lanes(const Entry* table, const char* begin, const char* end,
                                   const char* text_end, Start* out, const char** nul) const {
-  static_assert(kLanes == 1 || kLanes == 4 || kLanes == 8, "one lane, four or eight");
+  static_assert(kLanes == 1 || kLanes == 4 || kLanes == kManyLanes, "one lane, four or many");
   // Narrow entries are rows' numbers, wide ones their offsets.
   constexpr bool kNarrow = sizeof(Entry) < sizeof(uint32_t);
   const int shift = shift_;
@@ -395,20 +412,21 @@ size_t StartFinder::find_in_lanes(const Entry* table, const char* begin, const c
       if (__builtin_expect(s0 >= special, 0))
         note(0, s0, p);
     }
-  } else if constexpr (kLanes == 8) {
-    // Eight lanes keep more misses of a large table under way at once.
+  } else if constexpr (kLanes == kManyLanes) {
+    // Many lanes keep many misses of a large table under way at once: on
+    // 16 MiB of 10,000 words, 32 lanes took 70 ms and eight 86 ms.
     size_t s[kLanes];
     for (int i = 0; i < kLanes; i++)
       s[i] = state[i];
     for (size_t k = lane_size; k-- > 0;) {
       size_t any = 0;
-#pragma GCC unroll 8
+#pragma GCC unroll 32
       for (int i = 0; i < kLanes; i++) {
         s[i] = step(s[i], lanes[i] + k);
         any = combine(any, s[i]);
       }
       if (__builtin_expect(any_special(any), 0)) {
-#pragma GCC unroll 8
+#pragma GCC unroll 32
         for (int i = 0; i < kLanes; i++) {
           if (s[i] >= special)
             note(i, s[i], lanes[i] + k);

@@ -23,14 +23,15 @@ class StartFinder {
 
   // False, with nothing built, when memory runs out. A table of transitions
   // is made when it takes at most most_table_bytes; from
-  // eight_lanes_from_bytes on, where most lookups miss the caches nearest,
-  // it is read in eight lanes rather than four, and made of 16-bit entries
-  // where it has at most most_narrow_rows rows.
+  // many_lanes_from_bytes on, where most lookups miss the caches nearest,
+  // it is read in kManyLanes lanes rather than four, and made of 16-bit
+  // entries where it has at most most_narrow_rows rows.
   static constexpr size_t kMostTableBytes = size_t{32} << 20;
-  static constexpr size_t kEightLanesFromBytes = size_t{2} << 20;
+  static constexpr size_t kManyLanesFromBytes = size_t{2} << 20;
   static constexpr size_t kMostNarrowRows = size_t{1} << 16;
+  static constexpr int kManyLanes = 32;
   bool build(const NameList& names, size_t most_table_bytes = kMostTableBytes,
-             size_t eight_lanes_from_bytes = kEightLanesFromBytes,
+             size_t many_lanes_from_bytes = kManyLanesFromBytes,
              size_t most_narrow_rows = kMostNarrowRows);
   bool built() const { return nodes_ > 0; }
   // At most how many entries the table of these names would have: it may
@@ -79,7 +80,7 @@ class StartFinder {
   uint8_t classes_[256] = {};
   int shift_ = 0;
   uint32_t special_ = 0;
-  bool eight_lanes_ = false;
+  bool many_lanes_ = false;
   // Otherwise, the tree itself: each node's children (bytes sorted), its
   // failure link and the name that starts where it is reached.
   Owned<uint32_t> first_child_;  // nodes_ + 1 entries into child_*

@@ -28,7 +28,7 @@ std::vector<std::pair<size_t, size_t>> plainly(const NameList& names, const std:
 }
 
 // The table, wide and narrow, and the tree it falls back on when the table
-// would be too big, in one lane, four and eight, against looking at every
+// would be too big, in one lane, four and many, against looking at every
 // name at every position: what starts where, and where the first NUL is.
 // One round in four the names all end in z, which the text holds a few
 // times at most, now and then just past the stretch: stretches without it
@@ -55,7 +55,9 @@ TEST(StartFinder, AgreesWithLookingEverywhere) {
     for (const std::string& a : owned)
       argv.push_back(a.c_str());
     NameList names(argv.data(), argv.size());
-    std::string text = letters(alphabet + (round % 5 ? "" : "\0"s), pick(0, 3000));
+    // Every tenth text long enough for the many lanes of a large table.
+    std::string text =
+        letters(alphabet + (round % 5 ? "" : "\0"s), pick(0, round % 10 == 9 ? 40000 : 3000));
     for (size_t i = 0, rare = rare_end && !text.empty() ? pick(0, 3) : 0; i < rare; i++)
       text[pick(0, text.size() - 1)] = 'z';
     const size_t begin = pick(0, text.size());
@@ -66,17 +68,17 @@ TEST(StartFinder, AgreesWithLookingEverywhere) {
     const auto want = plainly(names, text, begin, end, text_end);
     const size_t nul = text.find('\0', begin);
     struct Way {
-      size_t most, eight_from, narrow_rows;
+      size_t most, many_from, narrow_rows;
       const char* name;
     };
     const Way ways[] = {
-        {StartFinder::kMostTableBytes, StartFinder::kEightLanesFromBytes, 0, "table"},
-        {StartFinder::kMostTableBytes, 0, 0, "table, eight lanes"},
+        {StartFinder::kMostTableBytes, StartFinder::kManyLanesFromBytes, 0, "table"},
+        {StartFinder::kMostTableBytes, 0, 0, "table, many lanes"},
         {StartFinder::kMostTableBytes, 0, StartFinder::kMostNarrowRows, "narrow table"},
         {0, 0, 0, "tree"}};
     for (const Way& way : ways) {
       StartFinder finder;
-      ASSERT_TRUE(finder.build(names, way.most, way.eight_from, way.narrow_rows));
+      ASSERT_TRUE(finder.build(names, way.most, way.many_from, way.narrow_rows));
       std::vector<Start> out(end - begin + 1);
       const char* found_nul = nullptr;
       const size_t n = finder.find(text.data() + begin, text.data() + end, text.data() + text_end,
