@@ -206,15 +206,15 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
   // number, not its offset, and the rows need no gap before the special
   // ones (10,000 words: 6.6 MB of rows read, 3.3 MB narrow).
   const size_t rows = plain + 1 + matches;
-  narrow_ = many_lanes_ && rows <= most_narrow_rows && rows <= size_t{UINT16_MAX} + 1;
+  const bool narrow = many_lanes_ && rows <= std::min(most_narrow_rows, kMostNarrowRows);
   g_autofree uint32_t* row_of = try_new<uint32_t>(nodes);  // what an entry holds
   g_autofree uint32_t* names_of = try_new<uint32_t>(1 + matches);
   if (!row_of || !names_of)
     return true;
   // Rows where no name starts first; narrow, the special ones right after
   // them, each row its number.
-  const size_t first_special = narrow_ ? plain : special;
-  const int row_shift = narrow_ ? 0 : shift_;
+  const size_t first_special = narrow ? plain : special;
+  const int row_shift = narrow ? 0 : shift_;
   size_t next_plain = 0, next_special = 1;
   for (size_t i = 0; i < nodes; i++) {
     const uint32_t u = queue[i];
@@ -247,7 +247,7 @@ bool StartFinder::build(const NameList& names, size_t most_table_bytes,
     // After a NUL all is as at the root.
     memcpy(table + (size_t{special_} << at_shift), table, stride * sizeof(Entry));
   };
-  if (narrow_) {
+  if (narrow) {
     g_autofree uint16_t* table = try_new<uint16_t>(rows << shift_);
     if (!table)
       return true;

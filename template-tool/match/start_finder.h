@@ -28,7 +28,7 @@ class StartFinder {
   // entries where it has at most most_narrow_rows rows.
   static constexpr size_t kMostTableBytes = size_t{32} << 20;
   static constexpr size_t kManyLanesFromBytes = size_t{2} << 20;
-  static constexpr size_t kMostNarrowRows = size_t{1} << 16;
+  static constexpr size_t kMostNarrowRows = size_t{UINT16_MAX} + 1;
   static constexpr int kManyLanes = 32;
   bool build(const NameList& names, size_t most_table_bytes = kMostTableBytes,
              size_t many_lanes_from_bytes = kManyLanesFromBytes,
@@ -75,7 +75,6 @@ class StartFinder {
   // that are the rows' numbers (a row at its number << shift_), the special
   // rows right after the others: special_ is then a row's number.
   Owned<uint16_t> narrow_table_;
-  bool narrow_ = false;
   Owned<uint32_t> special_name_;  // by row from special_: the name that starts
   uint8_t classes_[256] = {};
   int shift_ = 0;
