@@ -180,8 +180,13 @@ void PrefixTree::build(const NameList& names) {
   slots_.reset(g_new0(uint64_t, slots));
   slot_mask_ = slots - 1;
   slot_shift_ = 64 - lowest_set_bit(slots);
+  // A look-up that finds nothing ends at the first free key: with a quarter
+  // of the keys used it reads 1.5 keys on average, with half 2.8 (1,000
+  // names among near misses). Past kMostSparseEntries the entries' memory
+  // counts more, and half are used.
   size_t entries = 16;
-  while (entries < 2 * crossings || (entries < 16 * crossings && entries < 256))
+  while (entries < 2 * crossings || (entries < 4 * crossings && entries < kMostSparseEntries) ||
+         (entries < 16 * crossings && entries < 256))
     entries *= 2;
   // Aligned as Entry asks (g_malloc aligns less).
   entry_memory_.reset(static_cast<char*>(g_malloc(entries * sizeof(Entry) + alignof(Entry))));

@@ -133,6 +133,7 @@ class PrefixTree {
   // edge, into bytes of its label consumed. An entry fills a cache line: one
   // look-up, one line.
   static constexpr size_t kMostRest = 16;
+  static constexpr size_t kMostSparseEntries = 8192;
   struct alignas(64) Entry {
     uint32_t edge;
     uint8_t into;  // below eight
