@@ -331,6 +331,68 @@ NameSet escapes(size_t bytes) {
           {"&=&amp;", "<=&lt;", ">=&gt;"}};
 }
 
+// A name set nobody chose, drawn from seed: names of one alphabet (lower
+// case, digits, a and b, any byte, two-byte UTF-8 letters, identifier
+// characters), 2,000 to 40,000 of them, 1 to 30 bytes long, on text of the
+// same alphabet with spaces and punctuation where one part in 20, 3 or 1.4
+// is a name, cut short three times in ten.
+NameSet drawn(size_t bytes, uint64_t seed) {
+  Random random(seed * 0x9e3779b97f4a7c15ull + 1);
+  std::string any_byte;
+  for (int c = 1; c < 256; c++)
+    if (c != '=')
+      any_byte += static_cast<char>(c);
+  const std::string alphabets[] = {
+      kLower,
+      "0123456789",
+      "ab",
+      any_byte,
+      "\xce\xb1\xce\xb2\xce\xb3\xce\xb4\xcf\x80\xcf\x81\xcf\x83\xcf\x84",
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789"};
+  const size_t kinds = sizeof alphabets / sizeof alphabets[0];
+  const size_t kind = random.below(kinds);
+  const bool two_byte = kind == 4;
+  const std::string& alphabet = alphabets[kind];
+  const size_t counts[] = {2000, 5000, 10000, 20000, 40000};
+  const size_t count = counts[random.below(5)];
+  const size_t lows[] = {2, 3, 4, 6, 1}, highs[] = {6, 12, 8, 16, 30};
+  const size_t range = random.below(5);
+  auto letter = [&](std::string& to) {
+    if (two_byte) {  // a lead byte of one letter, a trailing byte of another
+      to += alphabet[2 * random.below(alphabet.size() / 2)];
+      to += alphabet[2 * random.below(alphabet.size() / 2) + 1];
+    } else {
+      to += alphabet[random.below(alphabet.size())];
+    }
+  };
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (size_t tries = 0; names.size() < count && tries < 20 * count; tries++) {
+    std::string name;
+    const size_t size = lows[range] + random.below(highs[range] - lows[range] + 1);
+    while (name.size() < size)
+      letter(name);
+    if (seen.insert(name).second)
+      names.push_back(name);
+  }
+  const uint64_t in_twenties[] = {1, 6, 14};  // a name's part in 20
+  const uint64_t density = in_twenties[random.below(3)];
+  const std::string filler = alphabet + " \n.,";
+  std::string text;
+  text.reserve(bytes + 64);
+  while (text.size() < bytes) {
+    if (random.below(20) < density) {
+      const std::string& name = names[random.below(names.size())];
+      text += random.below(10) < 3 ? name.substr(0, 1 + random.below(name.size())) : name;
+    } else {
+      for (uint64_t n = 1 + random.below(12); n > 0; n--)
+        text += filler[random.below(filler.size())];
+    }
+  }
+  text.resize(bytes);
+  return {text, with_values(names)};
+}
+
 struct Shape {
   const char* name;
   NameSet (*make)(size_t bytes);
@@ -354,12 +416,8 @@ const Shape kShapes[] = {
 
 // Known by name but not listed: the shapes only the cost guard runs.
 const Shape kMoreShapes[] = {
-    {"sparse20", sparse},
-    {"letters26", letters},
-    {"binary10000", binary},
-    {"bytes254", single_bytes},
-    {"few4", few_short},
-    {"many20000", many_letters},
+    {"sparse20", sparse},       {"letters26", letters}, {"binary10000", binary},
+    {"bytes254", single_bytes}, {"few4", few_short},    {"many20000", many_letters},
     {"escape3", escapes},
 };
 
@@ -385,6 +443,10 @@ bool make_name_set(const std::string& shape, size_t bytes, NameSet* set, const s
       *set = known.make(bytes);
       return true;
     }
+  }
+  if (shape.rfind("drawn", 0) == 0 && shape.size() > 5) {
+    *set = drawn(bytes, strtoull(shape.c_str() + 5, nullptr, 10));
+    return true;
   }
   if (shape.rfind("var", 0) != 0 || shape.size() <= 3)
     return false;

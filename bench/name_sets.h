@@ -11,7 +11,8 @@ struct NameSet {
   std::vector<std::string> arguments;  // NAME=VALUE
 };
 
-// The shapes make_name_set knows; "varN" (N names @VARnnnnn@) is known too.
+// The shapes make_name_set knows; "varN" (N names @VARnnnnn@) is known too,
+// and so is "drawnN", a name set drawn at random from the seed N.
 // Shapes of lines take them from text when it is given (real text, say),
 // one name put in each.
 std::vector<std::string> name_set_shapes();

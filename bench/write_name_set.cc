@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     fputs(
         "usage: write-name-set [--text file] shape path [mebibytes]\n"
-        "       write-name-set --shapes (lists them; varN, sparse20, letters26,\n"
-        "       binary10000, bytes254, few4, many20000 and escape3 are known too)\n",
+        "       write-name-set --shapes (lists them; varN, drawnN, sparse20,\n"
+        "       letters26, binary10000, bytes254, few4, many20000 and escape3 are\n"
+        "       known too)\n",
         stderr);
     return 1;
   }
